@@ -10,6 +10,8 @@
 #include "dialogs/Form_fichier.h"
 #include "document/Tdessin.h"
 #include "filters/Tfiltre.h"
+#include "model/ImageDocument.h"
+#include "model/OpenDocuments.h"
 #include "raster/TFont.h"
 #include "tools/Toutil.h"
 #include "ui/Application.h"
@@ -366,8 +368,8 @@ void Tfrm_main::closeEvent(QCloseEvent* event)
 bool Tfrm_main::MayQuit()
 {
     int unsaved = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* document = qobject_cast<TDessin*>(window); document && document->IsModified())
+    for (ImageDocument* document : opendocuments::Documents())
+        if (document->Modified())
             ++unsaved;
     if (unsaved == 0)
         return true;

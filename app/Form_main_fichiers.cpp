@@ -4,11 +4,11 @@
 
 #include "dialogs/Form_nouveau.h"
 #include "document/Tdessin.h"
+#include "model/FileFormats.h"
 #include "model/ImageDocument.h"
+#include "model/OpenDocuments.h"
 #include "tools/Toutil.h"
 #include "ui/Application.h"
-
-#include "codecs/ImageFile.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -18,43 +18,9 @@
 #include <QMessageBox>
 #include <QShortcut>
 
-namespace {
+QStringList Tfrm_main::OpenFilters() { return fileformats::OpenFilters(); }
 
-// The entries of "Enregistrer sous": the format each writes and the endings
-// that already name it (the first is the one added).
-struct SaveEntry {
-    const char* filter;
-    ImageFormat format;
-    std::initializer_list<const char*> endings;
-};
-const SaveEntry kSaveEntries[] = {
-    {"Image Bitmap (*.bmp)", ImageFormat::Bmp, {".bmp"}},
-    {"Image PNG (*.png)", ImageFormat::Png, {".png"}},
-    {"Image JPEG (*.jpg *.jpeg)", ImageFormat::Jpeg, {".jpg", ".jpeg"}},
-    {"Image WebP (*.webp)", ImageFormat::Webp, {".webp"}},
-    {"Image TIFF (*.tif *.tiff)", ImageFormat::Tiff, {".tif", ".tiff"}},
-};
-
-} // namespace
-
-QStringList Tfrm_main::OpenFilters()
-{
-    return {QStringLiteral("Images (*.bmp *.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff)"),
-            QStringLiteral("Image Bitmap (*.bmp)"),
-            QStringLiteral("Image PNG (*.png)"),
-            QStringLiteral("Image JPEG (*.jpg *.jpeg)"),
-            QStringLiteral("Image GIF (*.gif)"),
-            QStringLiteral("Image WebP (*.webp)"),
-            QStringLiteral("Image TIFF (*.tif *.tiff)")};
-}
-
-QStringList Tfrm_main::SaveFilters()
-{
-    QStringList filters;
-    for (const SaveEntry& entry : kSaveEntries)
-        filters << QLatin1String(entry.filter);
-    return filters;
-}
+QStringList Tfrm_main::SaveFilters() { return fileformats::SaveFilters(); }
 
 void Tfrm_main::SetFileFilters()
 {
@@ -199,8 +165,8 @@ void Tfrm_main::Enregistrer1Click(QObject*)
     // An opened document's file is its caption, the path it was opened from or
     // last saved under. Its ending names the format: a photo opened from a
     // JPEG is saved as a JPEG.
-    const ImageFormat format = FormatForName(dessin->FileName());
-    dessin->Save(dessin->FileName(), format, kDefaultQuality);
+    const ImageFormat format = fileformats::FormatForName(dessin->FileName());
+    dessin->Save(dessin->FileName(), format, fileformats::DefaultQuality());
 }
 
 void Tfrm_main::DocumentClosed(TDessin* document)
@@ -213,9 +179,8 @@ void Tfrm_main::DocumentClosed(TDessin* document)
         return;
     // Another open image becomes the active document, or none.
     dessin = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* other = qobject_cast<TDessin*>(window);
-            other && other != document && other->GetBmp() && other->isVisible()) {
+    for (const opendocuments::Entry& open : opendocuments::All())
+        if (auto* other = qobject_cast<TDessin*>(open.window); other && other != document && other->isVisible()) {
             other->OnActivate();
             other->activateWindow();
             return;
@@ -259,26 +224,14 @@ void Tfrm_main::SavePictureDialog1CanClose(QObject*, bool& canClose)
     QString fileName = files.isEmpty() ? QString() : files.first();
     // The dialog hides the patterns: entries are told apart by their names.
     const QString chosen = SavePictureDialog1->selectedNameFilter().section(QStringLiteral(" ("), 0, 0);
-    const SaveEntry* entry = &kSaveEntries[0];
-    for (const SaveEntry& e : kSaveEntries)
-        if (chosen == QString::fromLatin1(e.filter).section(QStringLiteral(" ("), 0, 0))
-            entry = &e;
-    // A typed ending the program writes wins over the selected entry. Without
-    // one, "Image Bitmap" adds ".bmp" to a name without ".bmp" anywhere in it
-    // (so "photo.BMP" becomes "photo.BMP.bmp", "photo.bmp.old" stays), and
-    // another entry adds its first ending.
-    ImageFormat format = entry->format;
-    ImageFormat typed = ImageFormat::Bmp;
-    const bool known = WrittenFormatForName(fileName, &typed);
-    if (known && (typed != ImageFormat::Bmp || entry->format != ImageFormat::Bmp)) {
-        format = typed;
-    } else if (entry->format != ImageFormat::Bmp || !fileName.contains(QStringLiteral(".bmp"), Qt::CaseSensitive)) {
-        fileName += QLatin1String(*entry->endings.begin());
+    const fileformats::SaveChoice choice = fileformats::ChooseSave(fileName, chosen);
+    if (choice.fileName != fileName) {
+        fileName = choice.fileName;
         SavePictureDialog1->selectFile(fileName);
     }
     if (!dessin || !dessin->GetBmp())
         return;
     // The copy becomes the document: the next "Enregistrer" writes it, not the
     // file the user kept.
-    dessin->Save(fileName, format, kDefaultQuality);
+    dessin->Save(fileName, choice.format, fileformats::DefaultQuality());
 }

@@ -7,8 +7,8 @@
 #include "dialogs/Form_fichier.h"
 #include "dialogs/Form_filtres.h"
 #include "dialogs/Form_nouveau.h"
-#include "document/Recovery.h"
 #include "document/Tdessin.h"
+#include "model/Recovery.h"
 #include "raster/Exception.h"
 #include "ui/Application.h"
 #include "ui/FrenchLocale.h"
@@ -105,6 +105,12 @@ void PrepareApplication(TApplication& app)
     app.setQuitOnLastWindowClosed(false);
 }
 
+void WarnInBox(TRecovery& recovery)
+{
+    QObject::connect(&recovery, &TRecovery::Warning, &recovery,
+                     [](const QString& text) { ShowMessageBox(text, QStringLiteral("Récupération"), MB_ICONWARNING); });
+}
+
 void OfferRecovery(TRecovery& recovery)
 {
     const std::vector<TLeftCopy> copies = recovery.FindLeft();
@@ -171,6 +177,7 @@ int RunVelmora(int argc, char** argv)
         app.SetTitle(QStringLiteral("Velmora"));
         CreateForms();
         TRecovery recovery;
+        WarnInBox(recovery);
         // A logout, a closed terminal or Ctrl+C: every changed image gets its
         // recovery copy now and the program ends without a question. Every
         // event loop ends, the boxes' and the waits for a save too: what

@@ -20,6 +20,9 @@ void PrepareApplication(TApplication& app);
 // tard" keeps them for the next start. Damaged copies are reported and
 // skipped. Asks nothing when there are none.
 void OfferRecovery(TRecovery& recovery);
+// The recovery writer's warning ("Les copies de récupération ne peuvent pas
+// être écrites...") is shown in a box.
+void WarnInBox(TRecovery& recovery);
 
 // Chooses Qt's window system for this session: in a Wayland session, X11
 // through Xwayland (so that the palette is placed and kept on top), native

@@ -3,8 +3,8 @@
 // 20 ms), and how long a whole copy takes. A 1 ms timer stands for the user
 // interface: each gap between its ticks beyond 1 ms is a stall.
 #include "LineHost.h"
-#include "document/Recovery.h"
 #include "document/Tdessin.h"
+#include "model/Recovery.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,10 +9,13 @@
 
 set(VELMORA_LAYERED_FILES "" CACHE INTERNAL "")
 
-# velmora_layer(<name> QT <Gui|Widgets> [LINKS <layer>...] FILES <pattern>...)
-# Patterns are relative to the source root (raster/TBitmap.*, effects/*).
+# velmora_layer(<name> QT <Gui|Widgets> [LINKS <layer>...] [HIDES <layer>...]
+#               FILES <pattern>...)
+# Patterns are relative to the source root (raster/TBitmap.*, effects/*). A
+# layer it HIDES is linked too, but its headers are seen by this layer alone,
+# not by the layers above it.
 function(velmora_layer name)
-  cmake_parse_arguments(LAYER "" "QT" "LINKS;FILES" ${ARGN})
+  cmake_parse_arguments(LAYER "" "QT" "LINKS;HIDES;FILES" ${ARGN})
   set(view ${CMAKE_BINARY_DIR}/layers/${name})
   file(REMOVE_RECURSE ${view})
   add_library(${name} STATIC)
@@ -38,6 +41,9 @@ function(velmora_layer name)
   set(VELMORA_LAYERED_FILES ${claimed} CACHE INTERNAL "")
   target_include_directories(${name} PUBLIC ${view})
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS} Qt6::${LAYER_QT})
+  if(LAYER_HIDES)
+    target_link_libraries(${name} PRIVATE ${LAYER_HIDES})
+  endif()
 endfunction()
 
 # Every source of the layered folders must belong to a layer: a new unit that

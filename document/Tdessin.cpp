@@ -1,10 +1,11 @@
 #include "document/Tdessin.h"
 
-#include "codecs/ImageFile.h"
 #include "document/DocumentHost.h"
 #include "document/TDessinVue.h"
 #include "kernels/Tselection.h"
+#include "model/FileFormats.h"
 #include "model/ImageDocument.h"
+#include "model/OpenDocuments.h"
 #include "raster/Screen.h"
 #include "tools/Toutil.h"
 #include "tools/Tselectrect.h"
@@ -41,15 +42,15 @@ TDessin::TDessin(QObject* owner, const QString& fileName) : QWidget(nullptr)
     // A file that cannot be read throws here, before the window is shown. A
     // large one is read off the user interface's thread, under the busy
     // pointer, while the other windows go on answering.
-    ReadPicture picture;
-    RunAside([&] { picture = ReadImageFile(fileName); },
+    std::unique_ptr<ImageDocument> opened;
+    RunAside([&] { opened = ImageDocument::ReadAside(fileName); },
              [](bool busy) {
                  if (busy)
                      QGuiApplication::setOverrideCursor(Qt::BusyCursor);
                  else
                      QGuiApplication::restoreOverrideCursor();
              });
-    Adopt(std::make_unique<ImageDocument>(std::move(picture), fileName));
+    Adopt(std::move(opened));
     setWindowTitle(model_->FileName());
     if (bmp->PixelFormat() != pf24bit)
         ShowMessageBox(QStringLiteral("L'image n'est au format 24 bits."), QStringLiteral("Erreur de format"), MB_OK);
@@ -84,6 +85,7 @@ TDessin::TDessin(QObject* owner, std::int32_t width, std::int32_t height) : QWid
 void TDessin::Adopt(std::unique_ptr<ImageDocument> model)
 {
     model_ = std::move(model);
+    opendocuments::Add(model_.get(), this);
     bmp = &model_->Image();
     ShowOver(*bmp);
     // Once closed, the window and its image are freed.
@@ -137,6 +139,7 @@ TDessin::~TDessin()
     windowCanvas_.reset();
     overlay_.reset();
     viewport_->Release();
+    opendocuments::Remove(model_.get());
     model_.reset();
     ::malloc_trim(0);
 }
@@ -303,7 +306,7 @@ QStringList TDessin::DroppedImages(const QMimeData* data)
     if (!data)
         return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && IsImageFileName(url.toLocalFile()))
+        if (url.isLocalFile() && fileformats::IsImageFileName(url.toLocalFile()))
             files << url.toLocalFile();
     return files;
 }

@@ -4,7 +4,6 @@
 
 #include "ui/Aside.h"
 
-#include "codecs/BitmapFiles.h"
 #include "model/ImageDocument.h"
 #include "ui/Application.h"
 #include <QTimer>
@@ -51,11 +50,10 @@ void TDessin::Save(const QString& fileName, ImageFormat format, int quality)
     // What is written is this state: it becomes the saved one however long
     // the writing takes.
     const std::uint64_t written = model_->StateToSave();
-    const TBitmap& image = model_->Image();
     const QString caption = windowTitle();
     // The image cannot change while it is written: the window takes no edit
     // and no command until the end.
-    RunAside([&] { SaveToFile(image, fileName, format, quality); },
+    RunAside([&] { model_->Write(fileName, format, quality); },
              [&](bool busy) {
                  saving_ = busy;
                  if (busy) {

@@ -6,7 +6,7 @@
 #include "document/TDessinVue.h"
 #include "filters/Tfiltre.h"
 
-#include "codecs/ImageFile.h"
+#include "model/FileFormats.h"
 #include "model/ImageDocument.h"
 #include "raster/Exception.h"
 
@@ -48,7 +48,7 @@ QImage clipboardPicture()
                                .arg(picture.width())
                                .arg(picture.height())
                                .arg(kMaxBitmapSide));
-    return ToBitmapImage(picture);
+    return fileformats::ToBitmapImage(picture);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // handed to the current tool, or moving a floating piece.
 #include "document/Tdessin.h"
 
-#include "codecs/ImageFile.h"
 #include "document/DocumentHost.h"
 #include "document/TDessinVue.h"
 #include "kernels/Tselection.h"

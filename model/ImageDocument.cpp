@@ -7,7 +7,9 @@
 #include "model/Thistorique.h"
 #include "raster/TCanvas.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -34,6 +36,14 @@ ImageDocument::ImageDocument(ReadPicture&& picture, const QString& fileName)
 {
     SetPicture(*image_, std::move(picture));
     Watch();
+}
+
+std::unique_ptr<ImageDocument> ImageDocument::ReadAside(const QString& fileName)
+{
+    auto document = std::make_unique<ImageDocument>(fileName);
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        document->moveToThread(application->thread());
+    return document;
 }
 
 ImageDocument::ImageDocument(const QImage& picture) : image_(std::make_unique<TBitmap>())
@@ -300,8 +310,13 @@ bool ImageDocument::Modified()
 void ImageDocument::SaveAs(const QString& fileName, ImageFormat format, int quality)
 {
     const std::uint64_t written = StateToSave();
-    SaveToFile(*image_, fileName, format, quality);
+    Write(fileName, format, quality);
     MarkSaved(fileName, format, written);
+}
+
+void ImageDocument::Write(const QString& fileName, ImageFormat format, int quality) const
+{
+    SaveToFile(*image_, fileName, format, quality);
 }
 
 void ImageDocument::MarkSaved(const QString& fileName, ImageFormat format)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "codecs/ImageFile.h"
 #include "commands/CommandTable.h"
 #include "raster/TBitmap.h"
 
@@ -13,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+struct ReadPicture;
 class TFiltre;
 class THistorique;
 class TSelection;
@@ -36,6 +36,9 @@ public:
     explicit ImageDocument(const QString& fileName, const std::function<int(QSize)>& reduce = {});
     // The same with the file already read (ReadImageFile).
     ImageDocument(ReadPicture&& picture, const QString& fileName);
+    // The file constructor, for a thread other than the user interface's: the
+    // document made there belongs to the interface's thread.
+    static std::unique_ptr<ImageDocument> ReadAside(const QString& fileName);
     // A picture (24 bits, Format_BGR888): a recovery copy.
     explicit ImageDocument(const QImage& picture);
     ~ImageDocument() override;
@@ -126,6 +129,10 @@ public:
     // changes nothing on failure. Then the file is the document's: the image
     // is its saved state.
     void SaveAs(const QString& fileName, ImageFormat format, int quality);
+    // Writes the image as it stands, and nothing else: a save off the user
+    // interface's thread, while nothing changes the image (StateToSave
+    // before, MarkSaved after). Throws ERasterError on failure.
+    void Write(const QString& fileName, ImageFormat format, int quality) const;
     // The image is now the saved one; with a name, that file (written in
     // `format`) becomes the document's.
     void MarkSaved(const QString& fileName = QString(), ImageFormat format = ImageFormat::Bmp);

@@ -2,8 +2,8 @@
 // program killed is this test program itself, started again to run the
 // disabled test below; bench/recovery-kill.sh runs it on a large photo too.
 #include "codecs/BitmapFiles.h"
-#include "document/Recovery.h"
 #include "document/Tdessin.h"
+#include "model/Recovery.h"
 #include "support/Images.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Recovery copies: written while an image has unsaved changes, removed when it
 // is saved, offered at the next start after the program stopped.
-#include "document/Recovery.h"
+#include "model/Recovery.h"
 #include "app/Startup.h"
 #include "codecs/BitmapFiles.h"
 #include "document/Tdessin.h"
@@ -244,6 +244,7 @@ TEST_F(RecoveryTest, AFolderThatCannotBeWrittenWarnsOnceAndTheProgramGoesOn)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     TRecovery recovery(folder + QStringLiteral("/dessous"));
+    WarnInBox(recovery);
     recovery.SetInterval(0);
     TDessin* d = Opened();
     d->InverseColor();

@@ -1,15 +1,13 @@
-#include "document/Recovery.h"
+#include "model/Recovery.h"
 
 #include "codecs/AtomicFile.h"
 #include "codecs/ImageFile.h"
-#include "document/Tdessin.h"
 #include "model/ImageDocument.h"
+#include "model/OpenDocuments.h"
 #include "raster/Exception.h"
 #include "raster/HugePages.h"
 #include "raster/TBitmap.h"
-#include "ui/Application.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,16 +60,6 @@ QString writeCopy(const QImage& image, const QByteArray& description, const QStr
         return QStringLiteral("mémoire insuffisante.");
     }
     return QString();
-}
-
-// The open images, each with its window.
-std::vector<ImageDocument*> openDocuments()
-{
-    std::vector<ImageDocument*> documents;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* shown = qobject_cast<TDessin*>(window); shown && shown->Model())
-            documents.push_back(shown->Model());
-    return documents;
 }
 
 } // namespace
@@ -135,10 +123,9 @@ void TRecovery::Warn(const QString& cause)
     if (warned_)
         return;
     warned_ = true;
-    ShowMessageBox(QStringLiteral("Les copies de récupération ne peuvent pas être écrites dans « %1 » : %2\n"
-                                  "Velmora continue sans elles.")
-                       .arg(folder_, cause),
-                   QStringLiteral("Récupération"), MB_ICONWARNING);
+    emit Warning(QStringLiteral("Les copies de récupération ne peuvent pas être écrites dans « %1 » : %2\n"
+                                "Velmora continue sans elles.")
+                     .arg(folder_, cause));
 }
 
 bool TRecovery::EnsureSession()
@@ -171,7 +158,7 @@ void TRecovery::Poll()
 {
     const qint64 now = clock_.elapsed();
     ForgetClosed(false);
-    for (ImageDocument* document : openDocuments()) {
+    for (ImageDocument* document : opendocuments::Documents()) {
         auto it = entries_.find(document);
         if (!document->Unsaved()) {
             if (it != entries_.end() && it->second.document == document) {
@@ -358,7 +345,7 @@ QStringList TRecovery::CopyEverythingNow()
     // What the writer finished counts before anything is decided.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     ForgetClosed(true);
-    for (ImageDocument* document : openDocuments()) {
+    for (ImageDocument* document : opendocuments::Documents()) {
         // A stroke under way is part of what the window shows.
         document->EndGesture();
         if (!document->Unsaved())

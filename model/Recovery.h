@@ -89,6 +89,10 @@ public:
 signals:
     // A copy's file was written, or not: `failure` says why.
     void CopyWritten(int number, quint64 state, const QString& failure);
+    // The copies cannot be written: said once a run, while the program goes
+    // on without them (the palette shows it in a box). While stopping, the
+    // causes are returned by CopyEverythingNow instead.
+    void Warning(const QString& text);
 
 private:
     struct Entry {

@@ -1,7 +1,6 @@
 // The recovery copies that programs no longer running left behind.
-#include "document/Recovery.h"
+#include "model/Recovery.h"
 
-#include "document/Tdessin.h"
 #include "model/ImageDocument.h"
 
 #include <QDir>
